@@ -10,6 +10,7 @@
 #include "PublishQueue.h"
 #include "ReadingPublisher.h"
 
+#include <QDir>
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -62,6 +63,63 @@ bool leaveKilledRun(const QString& table, const QString& meterId, int count,
     int status = 0;
     return child > 0 && ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) &&
            QFileInfo(spill).size() > 0;
+}
+
+// Runs openssl with args in folder; true when it succeeded.
+bool openssl(const QString& folder, const QStringList& args) {
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QStringLiteral("openssl"), args);
+    return process.waitForFinished(60'000) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
+// In folder: a CA ("ca.pem") and another that signed nothing of ours ("other.pem"), and the
+// broker's certificates signed by the first, each with the key "server.key": "good.pem" for
+// 127.0.0.1, "expired.pem" that ended in 2020, "elsewhere.pem" for another host; and
+// "nocert.pem", a file that holds no certificate.
+bool makeCertificates(const QString& folder) {
+    const auto req = [&](const QString& key, const QString& out, const QString& subject,
+                         const QStringList& more) {
+        return openssl(folder, QStringList{"req", "-newkey", "rsa:2048", "-nodes", "-keyout", key,
+                                           "-out", out, "-subj", subject} +
+                                   more);
+    };
+    const auto sign = [&](const QString& csr, const QString& out, const QStringList& dates) {
+        return openssl(folder,
+                       QStringList{"ca", "-batch", "-config", "ca.cnf", "-cert", "ca.pem",
+                                   "-keyfile", "ca.key", "-in", csr, "-out", out, "-notext"} +
+                           dates);
+    };
+    QFile conf(folder + "/ca.cnf");
+    QFile index(folder + "/index.txt");
+    QFile serial(folder + "/serial");
+    QFile noCert(folder + "/nocert.pem");
+    if (!conf.open(QIODevice::WriteOnly) || !index.open(QIODevice::WriteOnly) ||
+        !serial.open(QIODevice::WriteOnly) || !noCert.open(QIODevice::WriteOnly))
+        return false;
+    conf.write("[ca]\ndefault_ca=d\n[d]\ndatabase=index.txt\nnew_certs_dir=.\nserial=serial\n"
+               "default_md=sha256\npolicy=p\ncopy_extensions=copy\nunique_subject=no\n"
+               "[p]\ncommonName=supplied\n");
+    serial.write("01\n");
+    noCert.write("-----BEGIN PRIVATE KEY-----\nnot a certificate\n-----END PRIVATE KEY-----\n");
+    conf.close();
+    index.close();
+    serial.close();
+    noCert.close();
+    const QStringList twoDays = {"-days", "2"};
+    return req("ca.key", "ca.pem", "/CN=velmar test CA", {"-x509", "-days", "2"}) &&
+           req("other.key", "other.pem", "/CN=another CA", {"-x509", "-days", "2"}) &&
+           req("server.key", "here.csr", "/CN=127.0.0.1",
+               {"-addext", "subjectAltName=IP:127.0.0.1"}) &&
+           openssl(folder,
+                   {"req", "-new", "-key", "server.key", "-out", "elsewhere.csr", "-subj",
+                    "/CN=elsewhere.example", "-addext", "subjectAltName=DNS:elsewhere.example"}) &&
+           sign("here.csr", "good.pem", twoDays) &&
+           sign("here.csr", "expired.pem",
+                {"-startdate", "20200101000000Z", "-enddate", "20200102000000Z"}) &&
+           sign("elsewhere.csr", "elsewhere.pem", twoDays);
 }
 
 } // namespace
@@ -338,38 +396,72 @@ void TestVelmarLogMqtt::aKilledLoggerLosesNoQueuedReading() {
 void TestVelmarLogMqtt::wrongBrokerSettingsEndTheRunAtStartWithCodeTwo_data() {
     QTest::addColumn<QStringList>("mqtt");
     QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("serverCert"); // empty: a broker without TLS
     QTest::addColumn<QString>("said");
-    QTest::newRow("not an MQTT URL")
-        << QStringList{"--mqtt", "http://127.0.0.1"} << QString() << "expected mqtt://host[:port]";
+    QTest::newRow("not an MQTT URL") << QStringList{"--mqtt", "http://127.0.0.1"} << QString()
+                                     << QString() << "expected mqtt://host[:port]";
     QTest::newRow("a path in the URL") << QStringList{"--mqtt", "mqtt://127.0.0.1/velmar"}
-                                       << QString() << "nothing after the port";
+                                       << QString() << QString() << "nothing after the port";
     QTest::newRow("unreadable CA file")
         << QStringList{"--mqtt", "mqtts://127.0.0.1:1", "--mqtt-ca", "/nonexistent/ca.pem"}
-        << QString() << "cannot read the CA file '/nonexistent/ca.pem'";
-    QTest::newRow("refused password")
-        << QStringList{"--mqtt", "LOGIN", "--mqtt-user", "bench"} << "wrong"
-        << "refused the connection";
+        << QString() << QString() << "cannot read the CA file '/nonexistent/ca.pem'";
+    QTest::newRow("refused password") << QStringList{"--mqtt", "BROKER", "--mqtt-user", "bench"}
+                                      << "wrong" << QString() << "refused the connection";
     QTest::newRow("refused user without password")
-        << QStringList{"--mqtt", "LOGIN", "--mqtt-user", "stranger"} << QString()
+        << QStringList{"--mqtt", "BROKER", "--mqtt-user", "stranger"} << QString() << QString()
         << "refused the connection";
+    QTest::newRow("a meter id with a tab")
+        << QStringList{"--mqtt", "BROKER", "--meter-id", "bench\t3"} << QString() << QString()
+        << "--meter-id";
+    QTest::newRow("a CA file that holds no certificate")
+        << QStringList{"--mqtt", "BROKER", "--mqtt-ca", "CERTS/nocert.pem"} << QString()
+        << "good.pem"
+        << "holds no certificate";
+    QTest::newRow("a CA that did not sign the broker's certificate")
+        << QStringList{"--mqtt", "BROKER", "--mqtt-ca", "CERTS/other.pem"} << QString()
+        << "good.pem"
+        << "certificate failed verification";
+    QTest::newRow("an expired certificate")
+        << QStringList{"--mqtt", "BROKER", "--mqtt-ca", "CERTS/ca.pem"} << QString()
+        << "expired.pem"
+        << "certificate has expired";
+    QTest::newRow("another host's certificate")
+        << QStringList{"--mqtt", "BROKER", "--mqtt-ca", "CERTS/ca.pem"} << QString()
+        << "elsewhere.pem"
+        << "hostname mismatch";
+    QTest::newRow("TLS to a port without it")
+        << QStringList{"--mqtt", "PLAINTLS", "--mqtt-ca", "CERTS/ca.pem"} << QString() << QString()
+        << "TLS failed";
 }
 
 void TestVelmarLogMqtt::wrongBrokerSettingsEndTheRunAtStartWithCodeTwo() {
     QFETCH(QStringList, mqtt);
     QFETCH(QString, password);
+    QFETCH(QString, serverCert);
     QFETCH(QString, said);
-    MosquittoBroker broker(MosquittoBroker::Login{"bench", "right"});
+    const QString certs = m_dir.filePath(QStringLiteral("certs"));
+    if (!QFileInfo::exists(certs)) {
+        QVERIFY(QDir().mkpath(certs));
+        QVERIFY(makeCertificates(certs));
+    }
+    std::optional<MosquittoBroker::Tls> tls;
+    if (!serverCert.isEmpty())
+        tls = MosquittoBroker::Tls{certs + u'/' + serverCert, certs + "/server.key"};
+    MosquittoBroker broker(MosquittoBroker::Login{"bench", "right"}, tls);
     QVERIFY(broker.start());
-    mqtt.replaceInStrings(QStringLiteral("LOGIN"), broker.url());
+    mqtt.replaceInStrings(QStringLiteral("PLAINTLS"),
+                          QStringLiteral("mqtts://127.0.0.1:%1").arg(broker.port()));
+    mqtt.replaceInStrings(QStringLiteral("BROKER"), broker.url());
+    mqtt.replaceInStrings(QStringLiteral("CERTS"), certs);
     const QString link =
-        m_dir.filePath(QStringLiteral("conf-meter-%1").arg(QTest::currentDataTag()));
+        m_dir.filePath(QStringLiteral("conf-meter-%1").arg(qHash(QTest::currentDataTag())));
     Meter meter(link, {"--drift", "5"});
     QVERIFY(meter.ready());
     const Run run = runLogger(
         QStringList{"--port", link, "--table", m_dir.filePath("conf.DB"), "--count", "600"} + mqtt,
         password);
     QVERIFY2(run.exitCode == 2 && run.status == QProcess::NormalExit, qPrintable(run.err));
-    QCOMPARE(linesWith(run.err, said), 1);
+    QVERIFY2(linesWith(run.err, said) == 1, qPrintable(run.err));
     // An end said as such: no line promises another attempt.
     QVERIFY2(!run.err.contains(QStringLiteral("trying again")), qPrintable(run.err));
     if (!password.isEmpty())
