@@ -66,61 +66,32 @@ bool leaveKilledRun(const QString& table, const QString& meterId, int count,
            QFileInfo(spill).size() > 0;
 }
 
-// Runs openssl with args in folder; true when it succeeded.
-bool openssl(const QString& folder, const QStringList& args) {
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(QStringLiteral("openssl"), args);
-    return process.waitForFinished(60'000) && process.exitStatus() == QProcess::NormalExit &&
-           process.exitCode() == 0;
-}
-
-// In folder: a CA ("ca.pem") and another that signed nothing of ours ("other.pem"), and the
-// broker's certificates signed by the first, each with the key "server.key": "good.pem" for
-// 127.0.0.1, "expired.pem" that ended in 2020, "elsewhere.pem" for another host; and
+// In folder, by openssl: a CA ("ca.pem") and another that signed nothing of ours ("other.pem"),
+// and the broker's certificates signed by the first, each with the key "server.key": "good.pem"
+// for 127.0.0.1, "expired.pem" that ended in 2020, "elsewhere.pem" for another host; and
 // "nocert.pem", a file that holds no certificate.
 bool makeCertificates(const QString& folder) {
-    const auto req = [&](const QString& key, const QString& out, const QString& subject,
-                         const QStringList& more) {
-        return openssl(folder, QStringList{"req", "-newkey", "rsa:2048", "-nodes", "-keyout", key,
-                                           "-out", out, "-subj", subject} +
-                                   more);
-    };
-    const auto sign = [&](const QString& csr, const QString& out, const QStringList& dates) {
-        return openssl(folder,
-                       QStringList{"ca", "-batch", "-config", "ca.cnf", "-cert", "ca.pem",
-                                   "-keyfile", "ca.key", "-in", csr, "-out", out, "-notext"} +
-                           dates);
-    };
-    QFile conf(folder + "/ca.cnf");
-    QFile index(folder + "/index.txt");
-    QFile serial(folder + "/serial");
-    QFile noCert(folder + "/nocert.pem");
-    if (!conf.open(QIODevice::WriteOnly) || !index.open(QIODevice::WriteOnly) ||
-        !serial.open(QIODevice::WriteOnly) || !noCert.open(QIODevice::WriteOnly))
-        return false;
-    conf.write("[ca]\ndefault_ca=d\n[d]\ndatabase=index.txt\nnew_certs_dir=.\nserial=serial\n"
-               "default_md=sha256\npolicy=p\ncopy_extensions=copy\nunique_subject=no\n"
-               "[p]\ncommonName=supplied\n");
-    serial.write("01\n");
-    noCert.write("-----BEGIN PRIVATE KEY-----\nnot a certificate\n-----END PRIVATE KEY-----\n");
-    conf.close();
-    index.close();
-    serial.close();
-    noCert.close();
-    const QStringList twoDays = {"-days", "2"};
-    return req("ca.key", "ca.pem", "/CN=velmar test CA", {"-x509", "-days", "2"}) &&
-           req("other.key", "other.pem", "/CN=another CA", {"-x509", "-days", "2"}) &&
-           req("server.key", "here.csr", "/CN=127.0.0.1",
-               {"-addext", "subjectAltName=IP:127.0.0.1"}) &&
-           openssl(folder,
-                   {"req", "-new", "-key", "server.key", "-out", "elsewhere.csr", "-subj",
-                    "/CN=elsewhere.example", "-addext", "subjectAltName=DNS:elsewhere.example"}) &&
-           sign("here.csr", "good.pem", twoDays) &&
-           sign("here.csr", "expired.pem",
-                {"-startdate", "20200101000000Z", "-enddate", "20200102000000Z"}) &&
-           sign("elsewhere.csr", "elsewhere.pem", twoDays);
+    const char* script = R"(set -e
+printf '[ca]\ndefault_ca=d\n[d]\ndatabase=index.txt\nnew_certs_dir=.\nserial=serial\n' > ca.cnf
+printf 'default_md=sha256\npolicy=p\ncopy_extensions=copy\nunique_subject=no\n' >> ca.cnf
+printf '[p]\ncommonName=supplied\n' >> ca.cnf
+: > index.txt; echo 01 > serial; echo 'not a certificate' > nocert.pem
+req() { openssl req -newkey rsa:2048 -nodes -keyout "$@" 2>/dev/null; }
+req ca.key -out ca.pem -x509 -days 2 -subj '/CN=velmar test CA'
+req other.key -out other.pem -x509 -days 2 -subj '/CN=another CA'
+req server.key -out here.csr -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1
+openssl req -new -key server.key -out elsewhere.csr -subj /CN=elsewhere.example \
+    -addext subjectAltName=DNS:elsewhere.example
+sign() { openssl ca -batch -config ca.cnf -cert ca.pem -keyfile ca.key -notext "$@" 2>/dev/null; }
+sign -in here.csr -out good.pem -days 2
+sign -in here.csr -out expired.pem -startdate 20200101000000Z -enddate 20200102000000Z
+sign -in elsewhere.csr -out elsewhere.pem -days 2
+)";
+    QProcess sh;
+    sh.setWorkingDirectory(folder);
+    sh.start(QStringLiteral("sh"), {QStringLiteral("-c"), QString::fromLatin1(script)});
+    return sh.waitForFinished(120'000) && sh.exitStatus() == QProcess::NormalExit &&
+           sh.exitCode() == 0;
 }
 
 } // namespace
